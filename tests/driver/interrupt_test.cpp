@@ -77,6 +77,36 @@ TEST_F(Interrupt, SlowlyFedPipeIntoFile) {
     }
 }
 
+// Input that stalls after a few pages, through standard input and through a
+// named FIFO, at offsets inside and between pages: the blocked read comes
+// back to the loop, however the stall falls.
+TEST_F(Interrupt, StalledPipeOrFifoInputEndsPromptly) {
+    std::string input = read_file(ten);
+    std::string fifo = dir + "/in.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int round = 0;
+    for (bool named : {false, true}) {
+        for (size_t offset : {3000, 9001, 30000, 61234}) {
+            int sig = round++ % 2 ? SIGINT : SIGTERM;
+            std::string wav = dir + "/stall" + std::to_string(round) + ".wav";
+            Spawned p = named ? spawn_program({opus2wav_bin(), fifo}, "", wav)
+                              : spawn_program({opus2wav_bin(), "-"}, "|", wav);
+            int feed = named ? open(fifo.c_str(), O_WRONLY) : p.input;
+            ASSERT_EQ(write(feed, input.data(), offset), static_cast<ssize_t>(offset));
+            ASSERT_TRUE(wait_until([&] { return file_size(wav) >= 44; }));
+            usleep(300000);
+            kill(p.pid, sig);
+            std::string err;
+            EXPECT_EQ(finish_program(p, &err, 3000), 128 + sig) << named << " " << offset;
+            if (named) {
+                close(feed);
+            }
+            expect_true_file(wav, ten);
+            EXPECT_TRUE(contains(err, "\nInterrupted: played ")) << err;
+        }
+    }
+}
+
 // A seekable input into a file, stopped while the program is held up writing
 // the second link's block to standard error: the first header (exact for the
 // declared 2 s) is rewritten for the first link, the length check still
@@ -127,28 +157,52 @@ TEST_F(Interrupt, StalledNetworkSourceIntoFile) {
     EXPECT_FALSE(contains(err, "Error decoding")) << err;
 }
 
-// Into a pipe nobody reads: the run is blocked in its write. Nothing can be
+// Into a pipe nobody reads: the run is blocked in its write, with packets of
+// 20, 60 and 120 ms (a block that the pipe takes only in part). Nothing can be
 // rewritten; the line and the death by the signal remain.
 TEST_F(Interrupt, BlockedWritingIntoAFullPipe) {
-    std::string fifo = dir + "/full.fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    Spawned p = spawn_program({opus2wav_bin(), ten}, "", fifo);
-    std::string err;
-    // The pipe (64 KiB) cannot take three blocks of 23040 bytes: once it holds
-    // more than the header and two of them, the program is blocked writing.
-    ASSERT_TRUE(wait_until([&] {
-        int queued = 0;
-        return ioctl(reader, FIONREAD, &queued) == 0 && queued > 44 + 2 * 23040;
-    }));
+    std::string sixty = dir + "/sixty.opus", long_frames = dir + "/long.opus";
+    make_opus(sixty, "ms=60000 frame=60");
+    make_opus(long_frames, "ms=60000 frame=120");
+    int round = 0;
+    for (const std::string &input : {ten, sixty, long_frames}) {
+        std::string fifo = dir + "/full" + std::to_string(round++) + ".fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        Spawned p = spawn_program({opus2wav_bin(), input}, "", fifo);
+        // The pipe (64 KiB) cannot take three blocks of 23040 bytes: once it
+        // holds more than the header and two of them, the program is blocked.
+        ASSERT_TRUE(wait_until([&] {
+            int queued = 0;
+            return ioctl(reader, FIONREAD, &queued) == 0 && queued > 44 + 2 * 23040;
+        }));
+        usleep(100000);
+        kill(p.pid, SIGTERM);
+        std::string err;
+        EXPECT_EQ(finish_program(p, &err, 3000), 128 + SIGTERM) << input << err;
+        close(reader);
+        EXPECT_TRUE(contains(err, "\nInterrupted: played ")) << err;
+        EXPECT_TRUE(contains(err, "Output WAV file will be corrupt.\n")) << err;
+        EXPECT_FALSE(contains(err, "Error writing")) << err;
+    }
+}
+
+// Under nohup SIGHUP stays ignored after a SIGTERM has been caught, also while
+// the run is held up by a standard error that nobody reads.
+TEST_F(Interrupt, IgnoredSignalStaysIgnoredAfterAnInterrupt) {
+    std::string wav = dir + "/nohup.wav";
+    Spawned p = spawn_program({"/usr/bin/nohup", opus2wav_bin(), chatty}, "", wav);
+    ASSERT_TRUE(wait_until([&] { return file_size(wav) == 44 + 48000 * 4; }));
     usleep(100000);
-    kill(p.pid, SIGINT);
-    EXPECT_EQ(finish_program(p, &err, 5000), 128 + SIGINT) << err;
-    close(reader);
-    EXPECT_TRUE(contains(err, "\nInterrupted: played ")) << err;
-    EXPECT_TRUE(contains(err, "Output WAV file will be corrupt.\n")) << err;
-    EXPECT_FALSE(contains(err, "Error writing")) << err;
+    kill(p.pid, SIGTERM);
+    usleep(50000); // handled by now: an ignored SIGHUP would have been dropped
+    kill(p.pid, SIGHUP);
+    std::string err;
+    EXPECT_EQ(finish_program(p, &err, 5000), 128 + SIGTERM);
+    expect_true_file(wav, chatty, 48000);
+    EXPECT_TRUE(contains(err, "\nInterrupted: played 1.000s (48000 samples @ 48 kHz).\n"))
+        << err.substr(err.size() > 300 ? err.size() - 300 : 0);
 }
 
 // Before the first header there is nothing to save: a signal kills as it
@@ -164,6 +218,38 @@ TEST_F(Interrupt, HangingServerKeepsTheDefaultDeath) {
     EXPECT_EQ(finish_program(p, &err, 5000), 128 + SIGINT);
     EXPECT_EQ(err, "");
     EXPECT_EQ(file_size(wav), 0);
+}
+
+// A response that never completes, because a folded header line keeps the
+// URL library busy or because the head comes a byte every few seconds, ends
+// the open after 60 s with one line; nothing is written and no file is tried.
+// Both run at once, so the suite waits one minute.
+TEST_F(Interrupt, OpeningAUrlIsBounded) {
+    TestServer folded(shell_quote(ten) + " --fold");
+    TestServer trickling(shell_quote(ten) + " --trickle 3");
+    struct Run {
+        std::string url, shown, wav;
+        Spawned program;
+    } runs[] = {
+        {"http://127.0.0.1:" + std::to_string(folded.port) + "/live.opus",
+         "",
+         dir + "/fold.wav",
+         {}},
+        {"HTTP://dj:s3cret@127.0.0.1:" + std::to_string(trickling.port) + "/live.opus",
+         "HTTP://dj:***@127.0.0.1:" + std::to_string(trickling.port) + "/live.opus",
+         dir + "/trickle.wav",
+         {}},
+    };
+    for (Run &run : runs) {
+        run.program = spawn_program({opus2wav_bin(), run.url}, "", run.wav);
+    }
+    for (Run &run : runs) {
+        std::string err;
+        EXPECT_EQ(finish_program(run.program, &err, 90000), 1) << run.url;
+        std::string shown = run.shown.empty() ? run.url : run.shown;
+        EXPECT_EQ(err, "Failed to open file '" + shown + "': timed out after 60 s\n");
+        EXPECT_EQ(file_size(run.wav), 0);
+    }
 }
 
 } // namespace
