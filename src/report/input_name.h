@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 // The length of the scheme that name starts with (a letter, then letters,
 // digits, '+', '-' or '.', followed by ':'), 0 when it starts with none. Only
@@ -19,9 +18,11 @@ bool is_network_url(const char *name);
 // "https://alice:s3cr3t@host/x" gives "https://alice:***@host/x". The
 // userinfo is what lies between "://" and the last '@' before the first '/',
 // '?' or '#' after it; the password is what follows its first ':'. Names
-// without one are returned unchanged.
-std::string mask_url_password(const char *name);
+// without one are copied unchanged. out holds at least strlen(name) + 3
+// bytes.
+void mask_url_password(const char *name, char *out);
 
 // The name as messages show it: the password masked, then filtered like
-// any other untrusted text. The name used for opening is never changed.
-std::string shown_input_name(const char *name);
+// any other untrusted text; allocated with malloc (null when that fails).
+// The name used for opening is never changed.
+char *shown_input_name(const char *name);

@@ -295,6 +295,72 @@ TEST_F(Cli, InputsThatCannotBeOpened) {
     }
 }
 
+// Messages show the name filtered and a URL's password hidden; the whole of
+// standard error is compared.
+TEST_F(Cli, NamesInMessagesCannotSteerTheTerminalOrLeakAPassword) {
+    std::string hostile = out_path("evil\x1b]0;PWNED\a\x1b[2J\xE2\x80\xAEgnp\nDone: x.opus");
+    std::string url = "https://alice:s3cr3t@127.0.0.1:1/live.opus";
+    struct {
+        std::string name, shown;
+    } cases[] = {
+        {hostile, out_path("evil?]0;PWNED??[2J?gnp?Done: x.opus")},
+        {url, "https://alice:***@127.0.0.1:1/live.opus"},
+    };
+    for (const auto &c : cases) {
+        RunResult r = run_shell(bin() + " " + q(c.name) + " | cat; exit ${PIPESTATUS[0]}");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Failed to open file '" + c.shown + "': -129\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// The URL library (and TLS behind it) is loaded only for names that start
+// with a URL scheme; every way in decodes the same audio.
+TEST_F(Cli, UrlLibraryLoadedOnlyForUrls) {
+    make_test_ca(dir);
+    TestServer plain(q(two));
+    TestServer tls(q(two) + " --tls " + q(dir + "/server.pem") + " " + q(dir + "/server.key"));
+    std::string pcm = reference_pcm(two);
+    struct {
+        std::string args;
+        bool loads;
+    } cases[] = {
+        {q(two), false},
+        {"- < " + q(two), false},
+        {"- < <(cat " + q(two) + ")", false},
+        {q("file:" + two), true},
+        {q("FILE:" + two), true},
+        {"http://127.0.0.1:" + std::to_string(plain.port) + "/two.opus", true},
+        {"https://localhost:" + std::to_string(tls.port) + "/two.opus", true},
+    };
+    for (const auto &c : cases) {
+        RunResult r = run_shell("SSL_CERT_FILE=" + q(dir + "/ca.pem") + " LD_DEBUG=files " + bin() +
+                                " " + c.args + " | cat; exit ${PIPESTATUS[0]}");
+        EXPECT_EQ(r.status, 0) << c.args << r.err;
+        EXPECT_EQ(contains(r.err, "file=libopusurl.so.0 "), c.loads) << c.args;
+        EXPECT_EQ(contains(r.err, "file=libssl.so"), c.loads) << c.args;
+        ASSERT_GE(r.out.size(), 44u) << c.args;
+        EXPECT_TRUE(same_bytes(r.out.substr(44), pcm)) << c.args;
+    }
+}
+
+// Where the URL library cannot be loaded, a URL gets one clear line and
+// status 1; a local file whose name only looks like a URL still opens.
+TEST_F(Cli, UrlLibraryThatCannotBeLoaded) {
+    std::string env =
+        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD=" + q(NO_DLOPEN_LIB) + " ";
+    RunResult r =
+        run_shell(env + bin() + " http://127.0.0.1:1/x.opus | cat; exit ${PIPESTATUS[0]}");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Failed to open file 'http://127.0.0.1:1/x.opus': cannot load the URL "
+                     "library: libopusurl.so.0: cannot open shared object file (test)\n");
+    EXPECT_EQ(r.out, "");
+    RunResult local = run_shell("cd " + q(dir) + " && cp " + q(two) + " x:two.opus && " + env +
+                                bin() + " x:two.opus | cat; exit ${PIPESTATUS[0]}");
+    EXPECT_EQ(local.status, 0) << local.err;
+    EXPECT_TRUE(same_bytes(local.out.substr(44), reference_pcm(two)));
+}
+
 // Damage after the headers: a cut-off end, or a byte that breaks a page's
 // checksum in the middle. What the library can decode is written, as a
 // seekable file and as a pipe on standard input.

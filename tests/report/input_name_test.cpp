@@ -1,0 +1,81 @@
+// The input name: which names can be URLs, and how messages show a name.
+#include "report/input_name.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+TEST(InputName, SchemeLength) {
+    struct {
+        const char *name;
+        size_t length;
+    } cases[] = {
+        {"http://host/x.opus", 4},
+        {"HTTPS://host/x", 5},
+        {"File:x.opus", 4},
+        {"x:y.opus", 1},
+        {"http:/z.opus", 4},
+        {"a+b-c.9:rest", 7},
+        {"song.opus", 0},
+        {"./x:y.opus", 0},
+        {"/abs/path", 0},
+        {"-", 0},
+        {"9p:x", 0},
+        {":x", 0},
+        {"", 0},
+        {"ab_c:x", 0},
+        {"C:\\music\\a.opus", 1},
+        {"\xC3\xA9t\xC3\xA9:x", 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(url_scheme_length(c.name), c.length) << c.name;
+    }
+    EXPECT_TRUE(is_network_url("hTtPs://h/x"));
+    EXPECT_TRUE(is_network_url("http:x"));
+    EXPECT_FALSE(is_network_url("file:///x.opus"));
+    EXPECT_FALSE(is_network_url("httpx://h/x"));
+    EXPECT_TRUE(url_scheme_is("FILE:x", "file"));
+}
+
+TEST(InputName, ShownMaskedAndFiltered) {
+    struct {
+        const char *name;
+        std::string shown;
+    } cases[] = {
+        {"https://alice:s3cr3t@radio.example/live.opus",
+         "https://alice:***@radio.example/live.opus"},
+        {"http://a:b:c@h:8000/x?y=1#z", "http://a:***@h:8000/x?y=1#z"},
+        // The userinfo ends at the last '@' before the path; '@' later is not in it.
+        {"http://u:p@w@h/a@b", "http://u:***@h/a@b"},
+        {"http://h/a:b@c", "http://h/a:b@c"},
+        {"http://h?q=a:b@c", "http://h?q=a:b@c"},
+        {"http://alice@h/x", "http://alice@h/x"},
+        {"http://alice:@h/x", "http://alice:@h/x"},
+        {"http://:pw@h", "http://:***@h"},
+        {"HTTPS://u:pw@h", "HTTPS://u:***@h"},
+        {"ftp://u:pw@h/x", "ftp://u:***@h/x"},
+        {"./http://u:pw@h", "./http://u:pw@h"},
+        {"notes/a:b@c.opus", "notes/a:b@c.opus"},
+        // Ordinary names in any script, with blanks and quotes, print as given.
+        {"Caf\xC3\xA9 d'\xC3\xA9t\xC3\xA9 \"live\".opus",
+         "Caf\xC3\xA9 d'\xC3\xA9t\xC3\xA9 \"live\".opus"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC/\xD0\x9F\xD1\x80\xD0\xB8.opus",
+         "\xE6\x97\xA5\xE6\x9C\xAC/\xD0\x9F\xD1\x80\xD0\xB8.opus"},
+        // Names that would steer the terminal or forge a line.
+        {"evil\x1b]0;PWNED\a\x1b[2J\xE2\x80\xAEgnp.opus", "evil?]0;PWNED??[2J?gnp.opus"},
+        {"a\nDone: played 1.000s.opus", "a?Done: played 1.000s.opus"},
+        {"latin1-\xE9t\xE9.opus", "latin1-?t?.opus"},
+        // Masking comes first, so a control in the password leaves no trace.
+        {"http://u:p\x1b[2Jw@h/x\r", "http://u:***@h/x?"},
+    };
+    for (const auto &c : cases) {
+        char *shown = shown_input_name(c.name);
+        EXPECT_EQ(std::string(shown), c.shown) << c.name;
+        free(shown);
+    }
+}
+
+} // namespace
