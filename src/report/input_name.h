@@ -1,18 +1,7 @@
-// The input name: whether it can be a URL, and how it is shown in messages.
+// How the input name is shown in messages.
 #pragma once
 
 #include <cstddef>
-
-// The length of the scheme that name starts with (a letter, then letters,
-// digits, '+', '-' or '.', followed by ':'), 0 when it starts with none. Only
-// such a name can be a URL; any other is a local path.
-size_t url_scheme_length(const char *name);
-
-// True when name's scheme is scheme (given in lower case), in any case.
-bool url_scheme_is(const char *name, const char *scheme);
-
-// True for an http or https URL, the scheme in any case.
-bool is_network_url(const char *name);
 
 // name with the password of a URL's userinfo replaced by "***":
 // "https://alice:s3cr3t@host/x" gives "https://alice:***@host/x". The
