@@ -14,19 +14,19 @@ namespace {
 class Cli : public testing::Test {
   protected:
     static std::string dir;
-    static std::string two;     // seekable: 1.5 s stereo, then 0.7 s mono
-    static std::string shortf;  // 20 ms
-    static std::string holey;   // a page missing in the middle
-    static std::string badlink; // second link's comment header broken
+    static std::string two;       // seekable: 1.5 s stereo, then 0.7 s mono
+    static std::string twenty_ms; // 20 ms
+    static std::string holey;     // a page missing in the middle
+    static std::string badlink;   // second link's comment header broken
 
     static void SetUpTestSuite() {
         dir = make_temp_dir();
         two = dir + "/two.opus";
-        shortf = dir + "/short.opus";
+        twenty_ms = dir + "/short.opus";
         holey = dir + "/holey.opus";
         badlink = dir + "/badlink.opus";
         make_opus(two, "ms=1500 pagems=100 tag=TITLE=One -- ms=700 ch=1 pagems=100 tag=TITLE=Two");
-        make_opus(shortf, "ms=20");
+        make_opus(twenty_ms, "ms=20");
         make_opus(dir + "/three.opus", "ms=3000 pagems=100");
         rewrite_ogg(dir + "/three.opus", holey, "drop:10");
         // Page 19 starts the second link's OpusTags packet; break its magic.
@@ -36,7 +36,7 @@ class Cli : public testing::Test {
     static std::string bin() {
         return shell_quote(opus2wav_bin());
     }
-    static std::string q(const std::string &path) {
+    static std::string quoted(const std::string &path) {
         return shell_quote(path);
     }
     static std::string out_path(const char *name) {
@@ -44,16 +44,12 @@ class Cli : public testing::Test {
     }
 };
 
-std::string Cli::dir, Cli::two, Cli::shortf, Cli::holey, Cli::badlink;
+std::string Cli::dir, Cli::two, Cli::twenty_ms, Cli::holey, Cli::badlink;
 
 bool ends_with(const std::string &text, const std::string &tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
-
-const char *const LENGTH_WARNING =
-    "\nWARNING: Number of output samples does not match declared file duration.\n";
-const char *const CORRUPT = "Output WAV file will be corrupt.\n";
 
 TEST_F(Cli, UsageLineForAnyArgumentCountButOne) {
     for (const char *args : {"", " a b", " - -", " a b c"}) {
@@ -67,10 +63,10 @@ TEST_F(Cli, UsageLineForAnyArgumentCountButOne) {
 // Input seekable, output seekable, counts equal: exact header, never rewritten.
 TEST_F(Cli, SeekableFileToFileIsExactAndBitIdentical) {
     std::string wav = out_path("two.wav");
-    RunResult r = run_shell(bin() + " " + q(two) + " > " + q(wav));
+    RunResult r = run_shell(bin() + " " + quoted(two) + " > " + quoted(wav));
     ASSERT_EQ(r.status, 0) << r.err;
     std::string pcm = reference_pcm(two);
-    ASSERT_EQ(pcm.size(), 105600u * 4);
+    ASSERT_EQ(pcm.size(), wav_data_bytes(samples_in_ms(2200)));
     EXPECT_TRUE(same_bytes(read_file(wav), expected_header(105600) + pcm));
     EXPECT_TRUE(ends_with(r.err, "\nDone: played 2.200s (105600 samples @ 48 kHz).\n")) << r.err;
     EXPECT_FALSE(contains(r.err, "WARNING")) << r.err;
@@ -79,13 +75,13 @@ TEST_F(Cli, SeekableFileToFileIsExactAndBitIdentical) {
     RunResult py = run_shell("python3 -c 'import wave,sys; w=wave.open(sys.argv[1]); "
                              "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), "
                              "w.getnframes())' " +
-                             q(wav));
+                             quoted(wav));
     EXPECT_EQ(py.out, "2 2 48000 105600\n") << py.err;
 }
 
 // Input seekable, output a pipe, counts equal: the header is exact already.
 TEST_F(Cli, SeekableFileIntoPipe) {
-    RunResult r = run_shell(bin() + " " + q(two) + " | cat; exit ${PIPESTATUS[0]}");
+    RunResult r = run_shell(into_pipe(bin() + " " + quoted(two)));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(same_bytes(r.out, expected_header(105600) + reference_pcm(two)));
     EXPECT_FALSE(contains(r.err, "WARNING")) << r.err;
@@ -95,7 +91,7 @@ TEST_F(Cli, SeekableFileIntoPipe) {
 // a pipe into a pipe.
 TEST_F(Cli, StandardInputFromPipeIntoFileGetsItsHeaderRewritten) {
     std::string wav = out_path("stdin.wav");
-    RunResult r = run_shell("cat " + q(two) + " | " + bin() + " - > " + q(wav));
+    RunResult r = run_shell("cat " + quoted(two) + " | " + bin() + " - > " + quoted(wav));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(same_bytes(read_file(wav), expected_header(105600) + reference_pcm(two)));
     EXPECT_FALSE(contains(r.err, "WARNING")) << r.err;
@@ -105,7 +101,7 @@ TEST_F(Cli, StandardInputFromPipeIntoFileGetsItsHeaderRewritten) {
 // Also when the parent has read part of the file already: the input starts
 // where the descriptor stands, as cat would take it.
 TEST_F(Cli, StandardInputRedirectedFromFileIsSeekable) {
-    RunResult r = run_shell(bin() + " - < " + q(two) + " | cat; exit ${PIPESTATUS[0]}");
+    RunResult r = run_shell(into_pipe(bin() + " - < " + quoted(two)));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "Total number of links: 2\n")) << r.err;
     EXPECT_TRUE(same_bytes(r.out, expected_header(105600) + reference_pcm(two)));
@@ -113,14 +109,15 @@ TEST_F(Cli, StandardInputRedirectedFromFileIsSeekable) {
     std::string prefixed = out_path("prefixed.opus");
     write_file(prefixed, std::string(1000, 'J') + read_file(two));
     RunResult positioned = run_shell("{ head -c 1000 > /dev/null; " + bin() + " - | cat; } < " +
-                                     q(prefixed) + "; exit ${PIPESTATUS[0]}");
+                                     quoted(prefixed) + "; exit ${PIPESTATUS[0]}");
     EXPECT_EQ(positioned.status, 0) << positioned.err;
     EXPECT_EQ(positioned.err, r.err);
     EXPECT_TRUE(same_bytes(positioned.out, r.out));
 }
 
 TEST_F(Cli, PipeIntoPipeWarnsFirstAndKeepsPlaceholders) {
-    RunResult r = run_shell("cat " + q(two) + " | " + bin() + " - | cat; exit ${PIPESTATUS[1]}");
+    RunResult r =
+        run_shell("cat " + quoted(two) + " | " + bin() + " - | cat; exit ${PIPESTATUS[1]}");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.rfind(NEITHER_SEEKABLE, 0), 0u) << r.err;
     EXPECT_FALSE(contains(r.err, LENGTH_WARNING));
@@ -133,10 +130,10 @@ TEST_F(Cli, PipeIntoPipeWarnsFirstAndKeepsPlaceholders) {
 TEST_F(Cli, RunsWithoutFramesLeaveAnExactEmptyHeader) {
     // 20 ms whose end trim removes every sample: opens, decodes nothing.
     std::string empty_audio = out_path("no_frames.opus");
-    rewrite_ogg(shortf, empty_audio, "granule-add:-960");
+    rewrite_ogg(twenty_ms, empty_audio, "granule-add:-960");
     std::string wav = out_path("none.wav");
-    for (const std::string &in : {"- < <(cat " + q(empty_audio) + ")", q(empty_audio)}) {
-        RunResult r = run_shell(bin() + " " + in + " > " + q(wav));
+    for (const std::string &in : {"- < <(cat " + quoted(empty_audio) + ")", quoted(empty_audio)}) {
+        RunResult r = run_shell(bin() + " " + in + " > " + quoted(wav));
         ASSERT_EQ(r.status, 0) << in << "\n" << r.err;
         EXPECT_TRUE(same_bytes(read_file(wav), expected_final_header(0))) << in;
         EXPECT_TRUE(contains(r.err, "\nDone: played 0.000s (0 samples @ 48 kHz).\n")) << r.err;
@@ -144,7 +141,7 @@ TEST_F(Cli, RunsWithoutFramesLeaveAnExactEmptyHeader) {
 
     // The same through a pipe into a pipe: the warnings first, the placeholders.
     RunResult r =
-        run_shell("cat " + q(empty_audio) + " | " + bin() + " - | cat; exit ${PIPESTATUS[1]}");
+        run_shell("cat " + quoted(empty_audio) + " | " + bin() + " - | cat; exit ${PIPESTATUS[1]}");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.rfind(NEITHER_SEEKABLE, 0), 0u) << r.err;
     EXPECT_TRUE(same_bytes(r.out, expected_header(0)));
@@ -156,7 +153,7 @@ TEST_F(Cli, RunsWithoutFramesLeaveAnExactEmptyHeader) {
 // notice with the declared header; both exit 0.
 TEST_F(Cli, HoleMakesCountsDifferIntoFile) {
     std::string wav = out_path("holey.wav");
-    RunResult r = run_shell(bin() + " " + q(holey) + " > " + q(wav));
+    RunResult r = run_shell(bin() + " " + quoted(holey) + " > " + quoted(wav));
     ASSERT_EQ(r.status, 0) << r.err;
     std::string pcm = reference_pcm(holey);
     ASSERT_LT(pcm.size(), 144000u * 4);
@@ -167,39 +164,41 @@ TEST_F(Cli, HoleMakesCountsDifferIntoFile) {
 }
 
 TEST_F(Cli, HoleMakesCountsDifferIntoPipe) {
-    RunResult r = run_shell(bin() + " " + q(holey) + " | cat; exit ${PIPESTATUS[0]}");
+    RunResult r = run_shell(into_pipe(bin() + " " + quoted(holey)));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(same_bytes(r.out, expected_header(144000) + reference_pcm(holey)));
-    EXPECT_TRUE(ends_with(r.err, std::string(LENGTH_WARNING) + CORRUPT)) << r.err;
+    EXPECT_TRUE(ends_with(r.err, std::string(LENGTH_WARNING) + CORRUPT_OUTPUT)) << r.err;
 }
 
 // A decoding error keeps what was written, prints no summary and exits 1;
 // an unseekable input into a file still gets its header rewritten.
 TEST_F(Cli, DecodingErrorKeepsWhatWasDecoded) {
     std::string wav = out_path("badlink.wav");
-    RunResult r = run_shell("cat " + q(badlink) + " | " + bin() + " - > " + q(wav));
+    RunResult r = run_shell("cat " + quoted(badlink) + " | " + bin() + " - > " + quoted(wav));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "\nError decoding '-': -")) << r.err;
     EXPECT_FALSE(contains(r.err, "Done: played")) << r.err;
     EXPECT_FALSE(contains(r.err, "Possible truncation attack?")) << r.err;
-    std::string first_link = reference_pcm(two).substr(0, 72000u * 4);
+    std::string first_link = reference_pcm(two).substr(0, wav_data_bytes(samples_in_ms(1500)));
     EXPECT_TRUE(same_bytes(read_file(wav), expected_header(72000) + first_link));
 }
 
 TEST_F(Cli, RewriteGoesWhereTheHeaderWasWritten) {
     std::string wav = out_path("prefixed.wav");
-    RunResult r = run_shell("{ printf PRE; cat " + q(shortf) + " | " + bin() + " -; } > " + q(wav));
+    RunResult r = run_shell("{ printf PRE; cat " + quoted(twenty_ms) + " | " + bin() + " -; } > " +
+                            quoted(wav));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(same_bytes(read_file(wav), "PRE" + expected_header(960) + reference_pcm(shortf)));
+    EXPECT_TRUE(
+        same_bytes(read_file(wav), "PRE" + expected_header(960) + reference_pcm(twenty_ms)));
 }
 
 TEST_F(Cli, AppendModeOutputCountsAsUnseekable) {
     std::string wav = out_path("appended.wav");
     write_file(wav, "OLD");
-    RunResult r = run_shell("cat " + q(shortf) + " | " + bin() + " - >> " + q(wav));
+    RunResult r = run_shell("cat " + quoted(twenty_ms) + " | " + bin() + " - >> " + quoted(wav));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.rfind(NEITHER_SEEKABLE, 0), 0u) << r.err;
-    EXPECT_TRUE(same_bytes(read_file(wav), "OLD" + expected_header(0) + reference_pcm(shortf)));
+    EXPECT_TRUE(same_bytes(read_file(wav), "OLD" + expected_header(0) + reference_pcm(twenty_ms)));
 }
 
 // Every failed write is reported at the write that failed, with the system's
@@ -209,22 +208,24 @@ TEST_F(Cli, WriteFailures) {
         std::string script;
         std::string message;
     } cases[] = {
-        {bin() + " " + q(shortf) + " > /dev/full",
+        {bin() + " " + quoted(twenty_ms) + " > /dev/full",
          "Error writing WAV header: No space left on device\n"},
-        {bin() + " " + q(two) + " > /dev/full",
+        {bin() + " " + quoted(two) + " > /dev/full",
          "Error writing WAV header: No space left on device\n"},
-        {bin() + " " + q(shortf) + " >&-", "Error writing WAV header: Bad file descriptor\n"},
-        {"cat " + q(two) + " | " + bin() + " - >&-",
+        {bin() + " " + quoted(twenty_ms) + " >&-",
          "Error writing WAV header: Bad file descriptor\n"},
-        {bin() + " " + q(two) + " | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}",
+        {"cat " + quoted(two) + " | " + bin() + " - >&-",
+         "Error writing WAV header: Bad file descriptor\n"},
+        {bin() + " " + quoted(two) + " | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}",
          "\nError writing decoded audio data: Broken pipe\n"},
         // A header that only partly fits leaves the file as it was (status 3
         // if not), appended to or written where the parent left the offset.
-        {"f=" + q(out_path("part.wav")) + "; printf %1000s x > $f; (ulimit -f 1; " + bin() + " " +
-             q(two) + " >> $f); s=$?; [ $(stat -c %s $f) = 1000 ] || s=3; exit $s",
+        {"f=" + quoted(out_path("part.wav")) + "; printf %1000s x > $f; (ulimit -f 1; " + bin() +
+             " " + quoted(two) + " >> $f); s=$?; [ $(stat -c %s $f) = 1000 ] || s=3; exit $s",
          "Error writing WAV header: File too large\n"},
-        {"f=" + q(out_path("part.wav")) + "; printf %1000s x > $f; (ulimit -f 1; exec 1<> $f; " +
-             "head -c 1000 <&1 > /dev/null; " + bin() + " " + q(two) +
+        {"f=" + quoted(out_path("part.wav")) +
+             "; printf %1000s x > $f; (ulimit -f 1; exec 1<> $f; " +
+             "head -c 1000 <&1 > /dev/null; " + bin() + " " + quoted(two) +
              "); s=$?; [ $(stat -c %s $f) = 1000 ] || s=3; exit $s",
          "Error writing WAV header: File too large\n"},
     };
@@ -244,12 +245,12 @@ TEST_F(Cli, FileSizeLimitLeavesATrueHeader) {
     std::string pcm = reference_pcm(two);
     std::string wav = out_path("limited.wav");
     for (int blocks : {1, 64, 101}) {
-        for (const std::string &in : {q(two), "- < <(cat " + q(two) + ")"}) {
+        for (const std::string &in : {quoted(two), "- < <(cat " + quoted(two) + ")"}) {
             // With bytes before the header, the frames count from the header
             // on, and the partial frame at the end does not count.
             for (std::string pre : {"", "PRE"}) {
                 std::string script = "ulimit -f " + std::to_string(blocks) + "; { printf '" + pre +
-                                     "'; " + bin() + " " + in + "; } > " + q(wav);
+                                     "'; " + bin() + " " + in + "; } > " + quoted(wav);
                 RunResult r = run_shell(script);
                 EXPECT_EQ(r.status, 1) << script << "\n" << r.err;
                 EXPECT_TRUE(contains(r.err, "\nError writing decoded audio data: File too large\n"))
@@ -274,7 +275,7 @@ TEST_F(Cli, FileSizeLimitLeavesATrueHeader) {
 TEST_F(Cli, PositionsNearTheTopOfTheRange) {
     std::string crafted = out_path("crafted.opus");
     rewrite_ogg(dir + "/three.opus", crafted, "granule-gap:10:9223372036854630000");
-    RunResult r = run_shell("cat " + q(crafted) + " | " + bin() + " - > /dev/null");
+    RunResult r = run_shell("cat " + quoted(crafted) + " | " + bin() + " - > /dev/null");
     ASSERT_EQ(r.status, 0) << r.err;
     size_t lines = 0;
     for (size_t at = r.err.find("bps) "); at != std::string::npos;
@@ -292,12 +293,12 @@ TEST_F(Cli, PositionsNearTheTopOfTheRange) {
 // meant for a person reaches the server and the WAV is whole.
 TEST_F(Cli, ClosedStandardStreamsAreNotReused) {
     std::string record = out_path("not_requests.txt");
-    TestServer server(q(two) + " --record " + q(record));
+    TestServer server(quoted(two) + " --record " + quoted(record));
     std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/two.opus";
     std::string wav = out_path("closed.wav");
-    for (const std::string &input : {q(two), url}) {
+    for (const std::string &input : {quoted(two), url}) {
         for (const char *closed : {"2>&-", "<&-", "<&- 2>&-"}) {
-            RunResult r = run_shell(bin() + " " + input + " > " + q(wav) + " " + closed);
+            RunResult r = run_shell(bin() + " " + input + " > " + quoted(wav) + " " + closed);
             EXPECT_EQ(r.status, 0) << input << " " << closed << "\n" << r.err;
             EXPECT_TRUE(same_bytes(read_file(wav), expected_header(105600) + reference_pcm(two)))
                 << input << " " << closed;
@@ -324,22 +325,22 @@ TEST_F(Cli, InputsThatCannotBeOpened) {
         std::string shown;
         int code;
     } cases[] = {
-        {q(out_path("missing.opus")), out_path("missing.opus"), -129},
-        {q(dir), dir, -132},
-        {q(out_path("empty.opus")), out_path("empty.opus"), -132},
-        {q(out_path("text.opus")), out_path("text.opus"), -132},
-        {q(truncated_head), truncated_head, -133},
-        {q(no_audio), no_audio, -139},
-        {"- < " + q(no_audio), "-", -139},
-        {"- < <(cat " + q(no_audio) + ")", "-", -139},
-        {"- < " + q(out_path("empty.opus")), "-", -132},
+        {quoted(out_path("missing.opus")), out_path("missing.opus"), -129},
+        {quoted(dir), dir, -132},
+        {quoted(out_path("empty.opus")), out_path("empty.opus"), -132},
+        {quoted(out_path("text.opus")), out_path("text.opus"), -132},
+        {quoted(truncated_head), truncated_head, -133},
+        {quoted(no_audio), no_audio, -139},
+        {"- < " + quoted(no_audio), "-", -139},
+        {"- < <(cat " + quoted(no_audio) + ")", "-", -139},
+        {"- < " + quoted(out_path("empty.opus")), "-", -132},
         {"- <&-", "-", -128},
         {"--help", "--help", -129},
         {"-h", "-h", -129},
         {"--version", "--version", -129},
     };
     for (const Case &c : cases) {
-        RunResult r = run_shell("cd " + q(dir) + " && " + bin() + " " + c.args +
+        RunResult r = run_shell("cd " + quoted(dir) + " && " + bin() + " " + c.args +
                                 " | cat; exit ${PIPESTATUS[0]}");
         EXPECT_EQ(r.status, 1) << c.args;
         EXPECT_EQ(r.err, "Failed to open file '" + c.shown + "': " + std::to_string(c.code) + "\n")
@@ -360,7 +361,7 @@ TEST_F(Cli, NamesInMessagesCannotSteerTheTerminalOrLeakAPassword) {
         {url, "https://alice:***@127.0.0.1:1/live.opus"},
     };
     for (const auto &c : cases) {
-        RunResult r = run_shell(bin() + " " + q(c.name) + " | cat; exit ${PIPESTATUS[0]}");
+        RunResult r = run_shell(into_pipe(bin() + " " + quoted(c.name)));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "Failed to open file '" + c.shown + "': -129\n");
         EXPECT_EQ(r.out, "");
@@ -371,24 +372,25 @@ TEST_F(Cli, NamesInMessagesCannotSteerTheTerminalOrLeakAPassword) {
 // with a URL scheme; every way in decodes the same audio.
 TEST_F(Cli, UrlLibraryLoadedOnlyForUrls) {
     make_test_ca(dir);
-    TestServer plain(q(two));
-    TestServer tls(q(two) + " --tls " + q(dir + "/server.pem") + " " + q(dir + "/server.key"));
+    TestServer plain(quoted(two));
+    TestServer tls(quoted(two) + " --tls " + quoted(dir + "/server.pem") + " " +
+                   quoted(dir + "/server.key"));
     std::string pcm = reference_pcm(two);
     struct {
         std::string args;
         bool loads;
     } cases[] = {
-        {q(two), false},
-        {"- < " + q(two), false},
-        {"- < <(cat " + q(two) + ")", false},
-        {q("file:" + two), true},
-        {q("FILE:" + two), true},
+        {quoted(two), false},
+        {"- < " + quoted(two), false},
+        {"- < <(cat " + quoted(two) + ")", false},
+        {quoted("file:" + two), true},
+        {quoted("FILE:" + two), true},
         {"http://127.0.0.1:" + std::to_string(plain.port) + "/two.opus", true},
         {"https://localhost:" + std::to_string(tls.port) + "/two.opus", true},
     };
     for (const auto &c : cases) {
-        RunResult r = run_shell("SSL_CERT_FILE=" + q(dir + "/ca.pem") + " LD_DEBUG=files " + bin() +
-                                " " + c.args + " | cat; exit ${PIPESTATUS[0]}");
+        RunResult r = run_shell(into_pipe("SSL_CERT_FILE=" + quoted(dir + "/ca.pem") +
+                                          " LD_DEBUG=files " + bin() + " " + c.args));
         EXPECT_EQ(r.status, 0) << c.args << r.err;
         EXPECT_EQ(contains(r.err, "file=libopusurl.so.0 "), c.loads) << c.args;
         EXPECT_EQ(contains(r.err, "file=libssl.so"), c.loads) << c.args;
@@ -402,18 +404,18 @@ TEST_F(Cli, UrlLibraryLoadedOnlyForUrls) {
 TEST_F(Cli, UrlLibraryThatCannotBeLoaded) {
     std::string env =
         // The sanitizers' own options are kept, so a report still fails the run.
-        "ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=0 LD_PRELOAD=" + q(NO_DLOPEN_LIB) +
-        " ";
+        "ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=0 LD_PRELOAD=" +
+        quoted(NO_DLOPEN_LIB) + " ";
     for (const std::string &url : {std::string("http://127.0.0.1:1/x.opus"), "file:" + two}) {
-        RunResult r = run_shell(env + bin() + " " + q(url) + " | cat; exit ${PIPESTATUS[0]}");
+        RunResult r = run_shell(into_pipe(env + bin() + " " + quoted(url)));
         EXPECT_EQ(r.status, 1) << url;
         EXPECT_EQ(r.err, "Failed to open file '" + url +
                              "': cannot load the URL library: libopusurl.so.0: cannot open "
                              "shared object file (test)\n");
         EXPECT_EQ(r.out, "") << url;
     }
-    RunResult local = run_shell("cd " + q(dir) + " && cp " + q(two) + " x:two.opus && " + env +
-                                bin() + " x:two.opus | cat; exit ${PIPESTATUS[0]}");
+    RunResult local = run_shell("cd " + quoted(dir) + " && cp " + quoted(two) + " x:two.opus && " +
+                                env + bin() + " x:two.opus | cat; exit ${PIPESTATUS[0]}");
     EXPECT_EQ(local.status, 0) << local.err;
     EXPECT_TRUE(same_bytes(local.out.substr(44), reference_pcm(two)));
 }
@@ -427,8 +429,8 @@ TEST_F(Cli, DamagedFilesDecodeWhatIsThere) {
         rewrite_ogg(dir + "/three.opus", damaged, ops);
         std::string pcm = reference_pcm(damaged);
         EXPECT_GT(pcm.size(), 0u) << ops;
-        for (const std::string &in : {q(damaged), "- < <(cat " + q(damaged) + ")"}) {
-            RunResult r = run_shell(bin() + " " + in + " | cat; exit ${PIPESTATUS[0]}");
+        for (const std::string &in : {quoted(damaged), "- < <(cat " + quoted(damaged) + ")"}) {
+            RunResult r = run_shell(into_pipe(bin() + " " + in));
             EXPECT_EQ(r.status, 0) << ops << " " << in << "\n" << r.err;
             ASSERT_GE(r.out.size(), 44u) << ops;
             EXPECT_TRUE(same_bytes(r.out.substr(44), pcm)) << ops << " " << in;
@@ -445,13 +447,14 @@ TEST_F(Cli, RefusesToWriteToATerminal) {
     ASSERT_EQ(grantpt(terminal), 0);
     ASSERT_EQ(unlockpt(terminal), 0);
     std::string tty = ptsname(terminal);
-    TestServer silent(q(shortf) + " --silent");
+    TestServer silent(quoted(twenty_ms) + " --silent");
     std::string url = "http://127.0.0.1:" + std::to_string(silent.port) + "/a.opus";
     struct Case {
         std::vector<std::string> args;
         std::string input;
-    } cases[] = {
-        {{opus2wav_bin(), shortf}, ""}, {{opus2wav_bin(), url}, ""}, {{opus2wav_bin(), "-"}, "|"}};
+    } cases[] = {{{opus2wav_bin(), twenty_ms}, ""},
+                 {{opus2wav_bin(), url}, ""},
+                 {{opus2wav_bin(), "-"}, "|"}};
     for (const Case &c : cases) {
         Spawned p = spawn_program(c.args, c.input, tty);
         std::string err;
@@ -470,11 +473,12 @@ TEST_F(Cli, RefusesToWriteToATerminal) {
 
 TEST_F(Cli, DashWithDirectoryPrefixIsAFileName) {
     std::string dash = dir + "/-";
-    RunResult copy = run_shell("cp " + q(shortf) + " " + q(dash));
+    RunResult copy = run_shell("cp " + quoted(twenty_ms) + " " + quoted(dash));
     ASSERT_EQ(copy.status, 0);
-    RunResult r = run_shell("cd " + q(dir) + " && " + bin() + " ./- | cat; exit ${PIPESTATUS[0]}");
+    RunResult r =
+        run_shell("cd " + quoted(dir) + " && " + bin() + " ./- | cat; exit ${PIPESTATUS[0]}");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(same_bytes(r.out, expected_header(960) + reference_pcm(shortf)));
+    EXPECT_TRUE(same_bytes(r.out, expected_header(960) + reference_pcm(twenty_ms)));
 }
 
 } // namespace
