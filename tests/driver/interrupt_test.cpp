@@ -3,8 +3,6 @@
 // so, and the process still ends by the signal it got.
 #include "run.h"
 
-#include "platform/private_timer.h"
-
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -127,23 +125,58 @@ TEST_F(Interrupt, StalledPipeOrFifoInputEndsPromptly) {
 // A seekable input into a file, stopped while the program is held up writing
 // the second link's block to standard error: the first header (exact for the
 // declared 2 s) is rewritten for the first link, the length check still
-// speaks. A second signal while it finishes ends the process at once.
+// speaks. The same for SIGXCPU, which a soft CPU limit sends, and when no
+// timer can be made for the wake-up (no queued signal to be had) while
+// standard error is a pipe that is never read, so that every line after the
+// signal blocks too. A second signal while it finishes ends the process at
+// once.
 TEST_F(Interrupt, SeekableInputIntoFileAndASecondSignal) {
     std::string wav = dir + "/chatty.wav";
-    Spawned p = spawn_program({opus2wav_bin(), chatty}, "", wav);
-    // The first link is written; the comment of the second fills the pipe.
-    ASSERT_TRUE(wait_until([&] {
-        return file_size(wav) == static_cast<int64_t>(44 + wav_data_bytes(samples_in_ms(1000)));
-    }));
-    ASSERT_TRUE(blocked_in(p.pid, "pipe_write"));
-    kill(p.pid, SIGINT);
+    // Standard error into a pipe of its own that is never read.
+    std::vector<std::string> error_unread = {"/bin/sh", "-c", "exec \"$@\" 2>\"$UNREAD\"", "sh"};
+    const struct {
+        std::vector<std::string> before;
+        int sig;
+        bool error_unread;
+    } rows[] = {
+        {{}, SIGINT, false},
+        {{"/usr/bin/prlimit", "--core=0", "--"}, SIGXCPU, false},
+        {{}, SIGTERM, true},
+        {{"/usr/bin/prlimit", "--sigpending=0", "--"}, SIGTERM, true},
+    };
+    Spawned p;
     std::string err;
-    EXPECT_EQ(finish_program(p, &err), 128 + SIGINT);
-    expect_true_file(wav, chatty, 48000);
-    EXPECT_TRUE(contains(err, "\nInterrupted: played 1.000s (48000 samples @ 48 kHz).\n\n"
-                              "WARNING: Number of output samples does not match declared file "
-                              "duration.\n"))
-        << err.substr(err.size() > 300 ? err.size() - 300 : 0);
+    std::vector<int> unread_readers;
+    for (const auto &row : rows) {
+        std::vector<std::string> args = row.before;
+        if (row.error_unread) {
+            std::string fifo = dir + "/unread" + std::to_string(unread_readers.size()) + ".fifo";
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+            unread_readers.push_back(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+            setenv("UNREAD", fifo.c_str(), 1);
+            args.insert(args.begin(), error_unread.begin(), error_unread.end());
+        }
+        args.insert(args.end(), {opus2wav_bin(), chatty});
+        p = spawn_program(args, "", wav);
+        // The first link is written; the comment of the second fills the pipe.
+        ASSERT_TRUE(wait_until([&] {
+            return file_size(wav) == static_cast<int64_t>(44 + wav_data_bytes(samples_in_ms(1000)));
+        }));
+        ASSERT_TRUE(blocked_in(p.pid, "pipe_write"));
+        kill(p.pid, row.sig);
+        err.clear();
+        EXPECT_EQ(finish_program(p, &err, 5000), 128 + row.sig);
+        expect_true_file(wav, chatty, 48000);
+        if (!row.error_unread) {
+            EXPECT_TRUE(contains(err, "\nInterrupted: played 1.000s (48000 samples @ 48 kHz).\n\n"
+                                      "WARNING: Number of output samples does not match declared "
+                                      "file duration.\n"))
+                << row.sig << err.substr(err.size() > 300 ? err.size() - 300 : 0);
+        }
+    }
+    for (int reader : unread_readers) {
+        close(reader);
+    }
 
     // A second signal while it is still held up by standard error cannot
     // leave the first header (exact for 2 s) behind: the run ends as the
@@ -211,11 +244,9 @@ TEST_F(Interrupt, StalledNetworkSourceIntoFile) {
     Spawned p = spawn_program({opus2wav_bin(), url}, "", wav);
     ASSERT_TRUE(wait_until([&] { return file_size(wav) > 44 + 96000; }));
     ASSERT_TRUE(blocked_in(p.pid, "poll"));
-    // The open is over: no timer of its 60 s bound (the program's first
-    // real-time signal) is left to end a long capture.
-    EXPECT_FALSE(contains(
-        proc_file(p.pid, "timers"),
-        "signal: " + std::to_string(private_timer_signal(OPEN_DEADLINE_TIMER_SLOT)) + "/"));
+    // The open is over: no watchdog of its 60 s bound is left to end a long
+    // capture.
+    EXPECT_TRUE(contains(proc_file(p.pid, "status"), "\nThreads:\t1\n"));
     kill(p.pid, SIGTERM);
     std::string err;
     EXPECT_EQ(finish_program(p, &err, 5000), 128 + SIGTERM) << err;
@@ -338,29 +369,80 @@ TEST_F(Interrupt, InheritedAlarmStillFires) {
 TEST_F(Interrupt, OpeningAUrlIsBounded) {
     TestServer folded(shell_quote(ten) + " --fold");
     TestServer trickling(shell_quote(ten) + " --trickle 3");
+    std::string trickle_url = "http://127.0.0.1:" + std::to_string(trickling.port) + "/live.opus";
+    // A standard error that is a full pipe nobody reads: the timeout line
+    // cannot be written, and the bound still ends the run 2 s later.
+    std::string stuck = dir + "/stuck.fifo";
+    ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
+    int stuck_reader = open(stuck.c_str(), O_RDONLY | O_NONBLOCK);
+    int filler = open(stuck.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(stuck_reader, 0);
+    ASSERT_GE(filler, 0);
+    std::string block(4096, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    const std::string block_realtime =
+        "import signal,os,sys; signal.pthread_sigmask(signal.SIG_BLOCK, "
+        "range(signal.SIGRTMIN, signal.SIGRTMAX+1)); os.execv(sys.argv[1], sys.argv[1:])";
     struct Run {
-        std::string url, shown, wav;
+        std::string name;
+        std::vector<std::string> args;
+        std::string line; // on standard error
+        int status;
         Spawned program;
     } runs[] = {
-        {"http://127.0.0.1:" + std::to_string(folded.port) + "/live.opus",
-         "",
-         dir + "/fold.wav",
+        {"folded header line",
+         {opus2wav_bin(), "http://127.0.0.1:" + std::to_string(folded.port) + "/live.opus"},
+         "Failed to open file 'http://127.0.0.1:" + std::to_string(folded.port) +
+             "/live.opus': timed out after 60 s\n",
+         1,
          {}},
-        {"HTTP://dj:s3cret@127.0.0.1:" + std::to_string(trickling.port) + "/live.opus",
-         "HTTP://dj:***@127.0.0.1:" + std::to_string(trickling.port) + "/live.opus",
-         dir + "/trickle.wav",
+        {"trickled head, password hidden",
+         {opus2wav_bin(),
+          "HTTP://dj:s3cret@127.0.0.1:" + std::to_string(trickling.port) + "/live.opus"},
+         "Failed to open file 'HTTP://dj:***@127.0.0.1:" + std::to_string(trickling.port) +
+             "/live.opus': timed out after 60 s\n",
+         1,
+         {}},
+        {"no queued signal to be had",
+         {"/usr/bin/prlimit", "--sigpending=0", "--", opus2wav_bin(), trickle_url},
+         "Failed to open file '" + trickle_url + "': timed out after 60 s\n",
+         1,
+         {}},
+        {"real-time signals blocked by the parent",
+         {PYTHON_BIN, "-c", block_realtime, opus2wav_bin(), trickle_url},
+         "Failed to open file '" + trickle_url + "': timed out after 60 s\n",
+         1,
+         {}},
+        {"standard error stuck",
+         {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + shell_quote(stuck), opus2wav_bin(),
+          trickle_url},
+         "",
+         1,
+         {}},
+        {"a real-time signal from outside",
+         {opus2wav_bin(), trickle_url},
+         "",
+         128 + SIGRTMIN + 1,
          {}},
     };
     for (Run &run : runs) {
-        run.program = spawn_program({opus2wav_bin(), run.url}, "", run.wav);
+        run.program = spawn_program(run.args, "", dir + "/bounded.wav");
     }
+    // The signal from outside comes while the open is under way (its
+    // watchdog is running); the run ends by it, as it would without the bound.
+    Spawned &signalled = runs[5].program;
+    ASSERT_TRUE(wait_until(
+        [&] { return contains(proc_file(signalled.pid, "status"), "\nThreads:\t2\n"); }));
+    kill(signalled.pid, SIGRTMIN + 1);
     for (Run &run : runs) {
         std::string err;
-        EXPECT_EQ(finish_program(run.program, &err, 90000), 1) << run.url;
-        std::string shown = run.shown.empty() ? run.url : run.shown;
-        EXPECT_EQ(err, "Failed to open file '" + shown + "': timed out after 60 s\n");
-        EXPECT_EQ(file_size(run.wav), 0);
+        EXPECT_EQ(finish_program(run.program, &err, 90000), run.status) << run.name;
+        EXPECT_EQ(err, run.line) << run.name;
     }
+    EXPECT_EQ(file_size(dir + "/bounded.wav"), 0);
+    close(filler);
+    close(stuck_reader);
 }
 
 } // namespace

@@ -19,6 +19,11 @@ TEST(InputName, ShownMaskedAndFiltered) {
         // The userinfo ends at the last '@' before the path; '@' later is not in it.
         {"http://u:p@w@h/a@b", "http://u:***@h/a@b"},
         {"http://h/a:b@c", "http://h/a:b@c"},
+        // A password with '#', '?' or '/' in it is still hidden; a port is not.
+        {"http://user:se#cret@127.0.0.1:1/x.opus", "http://user:***@127.0.0.1:1/x.opus"},
+        {"http://user:se?cret@h/x", "http://user:***@h/x"},
+        {"http://user:se/cret@h/x", "http://user:***@h/x"},
+        {"http://h:8080/x@y.opus", "http://h:8080/x@y.opus"},
         {"http://h?q=a:b@c", "http://h?q=a:b@c"},
         {"http://alice@h/x", "http://alice@h/x"},
         {"http://alice:@h/x", "http://alice:@h/x"},
