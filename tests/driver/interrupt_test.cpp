@@ -1,70 +1,23 @@
 // Real signals sent to the built program during real runs: the run stops, the
 // header on a file output is made true for what the file holds, one line says
 // so, and the process still ends by the signal it got.
-#include "run.h"
+#include "interrupt_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-class Interrupt : public testing::Test {
-  protected:
-    static std::string dir;
-    static std::string ten;    // 10 s, pages of 100 ms
-    static std::string chatty; // 1 s, then a link whose comment fills a pipe
-    static std::string two_minutes;
-
-    static void SetUpTestSuite() {
-        dir = make_temp_dir();
-        ten = dir + "/ten.opus";
-        chatty = dir + "/chatty.opus";
-        make_opus(ten, "ms=10000 pagems=100");
-        make_opus(chatty, "ms=1000 pagems=100 -- ms=1000 tag=COMMENT=" + std::string(90000, 'x'));
-        two_minutes = dir + "/two_minutes.opus";
-        make_opus(two_minutes, "ms=120000");
-    }
-
-    // What a run stopped by a signal must leave in a seekable output: a header
-    // for exactly the whole frames behind it, and those frames as decoded.
-    static void expect_true_file(const std::string &wav, const std::string &input,
-                                 int64_t expected_frames = -1) {
-        std::string bytes = read_file(wav);
-        ASSERT_GE(bytes.size(), 44u);
-        ASSERT_EQ((bytes.size() - 44) % 4, 0u) << "a partial frame after an interrupt";
-        int64_t frames = static_cast<int64_t>((bytes.size() - 44) / 4);
-        if (expected_frames >= 0) {
-            EXPECT_EQ(frames, expected_frames);
-        }
-        EXPECT_TRUE(same_bytes(bytes.substr(0, 44), expected_final_header(frames)));
-        EXPECT_TRUE(
-            same_bytes(bytes.substr(44), reference_pcm(input).substr(0, bytes.size() - 44)));
-    }
-
-    // What /proc/PID/name of the program says now.
-    static std::string proc_file(int pid, const char *name) {
-        return read_file("/proc/" + std::to_string(pid) + "/" + name);
-    }
-
-    // Waits until the program is blocked in the kernel at where (a part of
-    // the name in /proc/PID/wchan: "pipe_read", "pipe_write", "poll").
-    static bool blocked_in(int pid, const char *where) {
-        return wait_until([&] { return contains(proc_file(pid, "wchan"), where); });
-    }
-
-    static std::string played_tail(int64_t frames) {
-        return " (" + std::to_string(frames) + " samples @ 48 kHz).\n";
-    }
-};
-
-std::string Interrupt::dir, Interrupt::ten, Interrupt::chatty, Interrupt::two_minutes;
 
 // Standard input fed a third of the file and then left open: the run waits
 // for more input when the signal comes.
@@ -220,41 +173,73 @@ TEST_F(Interrupt, SeveralSignalsAtOnceLeaveATrueHeader) {
     }
 }
 
-// Descriptors handed over non-blocking, on each end, against a slow peer: the
-// program waits for them, and the output is that of a blocking run.
+// Descriptors handed over non-blocking, on each end, against a slow peer:
+// the program waits for input, then for a full output pipe that takes a
+// 120 ms block only in part, without spinning while the reader pauses, and
+// the output is that of a blocking run byte for byte.
 TEST_F(Interrupt, NonBlockingDescriptorsAgainstASlowPeer) {
-    std::string wav = dir + "/nonblocking.wav";
-    RunResult r = run_shell(
-        "{ sleep 0.3; head -c 30000 " + shell_quote(ten) + "; sleep 0.3; tail -c +30001 " +
-        shell_quote(ten) +
-        "; } | python3 -c 'import os, sys; os.set_blocking(0, False); os.set_blocking(1, False); "
-        "os.execv(sys.argv[1], sys.argv[1:])' " +
-        shell_quote(opus2wav_bin()) + " - | { sleep 0.5; cat; } > " + shell_quote(wav) +
-        "; exit ${PIPESTATUS[1]}");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(contains(r.err, "\nDone: played 10.000s (480000 samples @ 48 kHz).\n")) << r.err;
-    EXPECT_TRUE(same_bytes(read_file(wav), expected_header(0) + reference_pcm(ten)));
-}
-
-// A live stream whose server stops sending after its first pages.
-TEST_F(Interrupt, StalledNetworkSourceIntoFile) {
-    TestServer server(shell_quote(ten) + " --live --stall 40000");
-    std::string wav = dir + "/stalled.wav";
-    std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/live.opus";
-    Spawned p = spawn_program({opus2wav_bin(), url}, "", wav);
-    ASSERT_TRUE(wait_until([&] { return file_size(wav) > 44 + 96000; }));
-    ASSERT_TRUE(blocked_in(p.pid, "poll"));
-    // The open is over: no watchdog of its 60 s bound is left to end a long
-    // capture.
-    EXPECT_TRUE(contains(proc_file(p.pid, "status"), "\nThreads:\t1\n"));
-    kill(p.pid, SIGTERM);
+    std::string input_path = dir + "/blocks120.opus", fifo = dir + "/nonblocking.fifo";
+    make_opus(input_path, "ms=10000 frame=120");
+    std::string input = read_file(input_path);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Spawned p = spawn_program({PYTHON_BIN, "-c",
+                               "import os, sys; os.set_blocking(0, False); "
+                               "os.set_blocking(1, False); os.execv(sys.argv[1], sys.argv[1:])",
+                               opus2wav_bin(), "-"},
+                              "|", fifo);
+    ASSERT_EQ(write(p.input, input.data(), 30000), 30000);
+    ASSERT_TRUE(blocked_in(p.pid, "poll")); // waiting for more input
+    // The rest comes from a thread, as the program takes it.
+    std::thread feeder([&] {
+        EXPECT_EQ(write(p.input, input.data() + 30000, input.size() - 30000),
+                  static_cast<ssize_t>(input.size() - 30000));
+        close(p.input);
+    });
+    // The output pipe is full and the program waits for room.
+    ASSERT_TRUE(wait_until([&] {
+        int queued = 0;
+        return ioctl(reader, FIONREAD, &queued) == 0 && queued > 44 + 2 * 23040 &&
+               contains(proc_file(p.pid, "wchan"), "poll");
+    }));
+    // While the reader pauses, the wait costs no CPU time to speak of.
+    auto cpu_ticks = [&] {
+        std::string stat = proc_file(p.pid, "stat");
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int k = 3; k <= 15 && fields >> field; k++) {
+            if (k >= 14) {
+                ticks += std::stol(field); // utime and stime
+            }
+        }
+        return ticks;
+    };
+    long before = cpu_ticks();
+    usleep(500000);
+    EXPECT_LE(cpu_ticks() - before, 10) << "busy waiting for the output";
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(reader, buffer, sizeof buffer);
+        if (got > 0) {
+            out.append(buffer, static_cast<size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else {
+            struct pollfd ready {};
+            ready.fd = reader;
+            ready.events = POLLIN;
+            poll(&ready, 1, 1000);
+        }
+    }
+    close(reader);
+    feeder.join();
     std::string err;
-    EXPECT_EQ(finish_program(p, &err, 5000), 128 + SIGTERM) << err;
-    expect_true_file(wav, ten);
-    int64_t frames = (file_size(wav) - 44) / 4;
-    EXPECT_TRUE(contains(err, "\nInterrupted: played ")) << err;
-    EXPECT_TRUE(contains(err, played_tail(frames))) << err;
-    EXPECT_FALSE(contains(err, "Error decoding")) << err;
+    EXPECT_EQ(finish_program(p, &err), 0) << err;
+    EXPECT_TRUE(contains(err, "\nDone: played 10.000s (480000 samples @ 48 kHz).\n")) << err;
+    EXPECT_TRUE(same_bytes(out, expected_header(0) + reference_pcm(input_path)));
 }
 
 // Into a pipe nobody reads: the run is blocked in its write, with packets of
@@ -312,7 +297,8 @@ TEST_F(Interrupt, BlockedWritingTheFirstHeader) {
 }
 
 // Under nohup SIGHUP stays ignored after a SIGTERM has been caught, also while
-// the run is held up by a standard error that nobody reads.
+// the run is held up by a standard error that nobody reads, and to its very
+// end.
 TEST_F(Interrupt, IgnoredSignalStaysIgnoredAfterAnInterrupt) {
     std::string wav = dir + "/nohup.wav";
     Spawned p = spawn_program({"/usr/bin/nohup", opus2wav_bin(), chatty}, "", wav);
@@ -321,128 +307,18 @@ TEST_F(Interrupt, IgnoredSignalStaysIgnoredAfterAnInterrupt) {
     }));
     ASSERT_TRUE(blocked_in(p.pid, "pipe_write"));
     kill(p.pid, SIGTERM);
-    // Handled once it is no longer pending: an ignored SIGHUP would be dropped.
+    // Handled once it is no longer pending; from then on SIGHUP every 2 ms
+    // until the process has ended, its closing steps included.
     ASSERT_TRUE(wait_until(
         [&] { return contains(proc_file(p.pid, "status"), "ShdPnd:\t0000000000000000"); }));
-    kill(p.pid, SIGHUP);
+    for (int sent = 0; sent < 2500 && !contains(proc_file(p.pid, "stat"), ") Z "); sent++) {
+        kill(p.pid, SIGHUP);
+        usleep(2000);
+    }
     std::string err;
     EXPECT_EQ(finish_program(p, &err, 5000), 128 + SIGTERM);
+    // Its closing lines went to a pipe that was full: only the header tells.
     expect_true_file(wav, chatty, 48000);
-    EXPECT_TRUE(contains(err, "\nInterrupted: played 1.000s (48000 samples @ 48 kHz).\n"))
-        << err.substr(err.size() > 300 ? err.size() - 300 : 0);
-}
-
-// Before the first header there is nothing to save: a signal kills as it
-// always did, also while a server keeps the open waiting. SIGALRM is the
-// parent's too: the bound on the open does not take it for a timeout.
-TEST_F(Interrupt, HangingServerKeepsTheDefaultDeath) {
-    TestServer server(shell_quote(ten) + " --silent");
-    std::string wav = dir + "/silent.wav";
-    std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/live.opus";
-    for (int sig : {SIGINT, SIGALRM}) {
-        Spawned p = spawn_program({opus2wav_bin(), url}, "", wav);
-        ASSERT_TRUE(blocked_in(p.pid, "poll"));
-        kill(p.pid, sig);
-        std::string err;
-        EXPECT_EQ(finish_program(p, &err, 5000), 128 + sig);
-        EXPECT_EQ(err, "");
-        EXPECT_EQ(file_size(wav), 0);
-    }
-}
-
-// An alarm set by the parent before exec ("alarm, then exec") still fires
-// while a live stream has gone quiet, at the open or while decoding.
-TEST_F(Interrupt, InheritedAlarmStillFires) {
-    for (const char *stall : {"40", "40000"}) {
-        TestServer server(shell_quote(ten) + " --live --stall " + stall);
-        std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/live.opus";
-        RunResult r = run_shell("timeout -s KILL 20 perl -e 'alarm 1; exec @ARGV' " +
-                                shell_quote(opus2wav_bin()) + " " + url + " > /dev/null");
-        EXPECT_EQ(r.status, 128 + SIGALRM) << stall << r.err;
-    }
-}
-
-// A response that never completes, because a folded header line keeps the
-// URL library busy or because the head comes a byte every few seconds, ends
-// the open after 60 s with one line; nothing is written and no file is tried.
-// Both run at once, so the suite waits one minute.
-TEST_F(Interrupt, OpeningAUrlIsBounded) {
-    TestServer folded(shell_quote(ten) + " --fold");
-    TestServer trickling(shell_quote(ten) + " --trickle 3");
-    std::string trickle_url = "http://127.0.0.1:" + std::to_string(trickling.port) + "/live.opus";
-    // A standard error that is a full pipe nobody reads: the timeout line
-    // cannot be written, and the bound still ends the run 2 s later.
-    std::string stuck = dir + "/stuck.fifo";
-    ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
-    int stuck_reader = open(stuck.c_str(), O_RDONLY | O_NONBLOCK);
-    int filler = open(stuck.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(stuck_reader, 0);
-    ASSERT_GE(filler, 0);
-    std::string block(4096, 'x');
-    while (write(filler, block.data(), block.size()) > 0) {
-    }
-    const std::string block_realtime =
-        "import signal,os,sys; signal.pthread_sigmask(signal.SIG_BLOCK, "
-        "range(signal.SIGRTMIN, signal.SIGRTMAX+1)); os.execv(sys.argv[1], sys.argv[1:])";
-    struct Run {
-        std::string name;
-        std::vector<std::string> args;
-        std::string line; // on standard error
-        int status;
-        Spawned program;
-    } runs[] = {
-        {"folded header line",
-         {opus2wav_bin(), "http://127.0.0.1:" + std::to_string(folded.port) + "/live.opus"},
-         "Failed to open file 'http://127.0.0.1:" + std::to_string(folded.port) +
-             "/live.opus': timed out after 60 s\n",
-         1,
-         {}},
-        {"trickled head, password hidden",
-         {opus2wav_bin(),
-          "HTTP://dj:s3cret@127.0.0.1:" + std::to_string(trickling.port) + "/live.opus"},
-         "Failed to open file 'HTTP://dj:***@127.0.0.1:" + std::to_string(trickling.port) +
-             "/live.opus': timed out after 60 s\n",
-         1,
-         {}},
-        {"no queued signal to be had",
-         {"/usr/bin/prlimit", "--sigpending=0", "--", opus2wav_bin(), trickle_url},
-         "Failed to open file '" + trickle_url + "': timed out after 60 s\n",
-         1,
-         {}},
-        {"real-time signals blocked by the parent",
-         {PYTHON_BIN, "-c", block_realtime, opus2wav_bin(), trickle_url},
-         "Failed to open file '" + trickle_url + "': timed out after 60 s\n",
-         1,
-         {}},
-        {"standard error stuck",
-         {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + shell_quote(stuck), opus2wav_bin(),
-          trickle_url},
-         "",
-         1,
-         {}},
-        {"a real-time signal from outside",
-         {opus2wav_bin(), trickle_url},
-         "",
-         128 + SIGRTMIN + 1,
-         {}},
-    };
-    for (Run &run : runs) {
-        run.program = spawn_program(run.args, "", dir + "/bounded.wav");
-    }
-    // The signal from outside comes while the open is under way (its
-    // watchdog is running); the run ends by it, as it would without the bound.
-    Spawned &signalled = runs[5].program;
-    ASSERT_TRUE(wait_until(
-        [&] { return contains(proc_file(signalled.pid, "status"), "\nThreads:\t2\n"); }));
-    kill(signalled.pid, SIGRTMIN + 1);
-    for (Run &run : runs) {
-        std::string err;
-        EXPECT_EQ(finish_program(run.program, &err, 90000), run.status) << run.name;
-        EXPECT_EQ(err, run.line) << run.name;
-    }
-    EXPECT_EQ(file_size(dir + "/bounded.wav"), 0);
-    close(filler);
-    close(stuck_reader);
 }
 
 } // namespace
