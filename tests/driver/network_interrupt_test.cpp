@@ -82,18 +82,21 @@ TEST_F(Interrupt, OpeningAUrlIsBounded) {
     FullFifo stuck_pipe(stuck);
     struct Run {
         std::string name;
+        std::string calls; // made to fail (tests/support/fail_calls.c)
         std::vector<std::string> args;
         std::string line; // on standard error
         int status;
         Spawned program;
     } runs[] = {
         {"folded header line",
+         "",
          {opus2wav_bin(), "http://127.0.0.1:" + std::to_string(folded.port) + "/live.opus"},
          "Failed to open file 'http://127.0.0.1:" + std::to_string(folded.port) +
              "/live.opus': timed out after 60 s\n",
          1,
          {}},
         {"trickled head, password hidden",
+         "",
          {opus2wav_bin(),
           "HTTP://dj:s3cret@127.0.0.1:" + std::to_string(trickling.port) + "/live.opus"},
          "Failed to open file 'HTTP://dj:***@127.0.0.1:" + std::to_string(trickling.port) +
@@ -101,35 +104,45 @@ TEST_F(Interrupt, OpeningAUrlIsBounded) {
          1,
          {}},
         {"no queued signal to be had",
+         "",
          {"/usr/bin/prlimit", "--sigpending=0", "--", opus2wav_bin(), trickle_url},
          "Failed to open file '" + trickle_url + "': timed out after 60 s\n",
          1,
          {}},
+        {"no thread to be had",
+         "threads",
+         {opus2wav_bin(), trickle_url},
+         "Failed to open file '" + trickle_url + "': timed out after 60 s\n",
+         1,
+         {}},
         {"real-time signals blocked by the parent",
+         "",
          realtime_blocked({opus2wav_bin(), trickle_url}),
          "Failed to open file '" + trickle_url + "': timed out after 60 s\n",
          1,
          {}},
         {"standard error stuck",
+         "",
          {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + shell_quote(stuck), opus2wav_bin(),
           trickle_url},
          "",
          1,
          {}},
         {"a real-time signal from outside",
+         "",
          {opus2wav_bin(), trickle_url},
          "",
          128 + SIGRTMIN + 1,
          {}},
     };
     for (Run &run : runs) {
-        std::vector<std::string> args = failing_before("clock-behind");
+        std::vector<std::string> args = failing_before("clock-behind " + run.calls);
         args.insert(args.end(), run.args.begin(), run.args.end());
         run.program = spawn_program(args, "", dir + "/bounded.wav");
     }
     // The signal from outside comes while the open is under way (its
     // watchdog is running); the run ends by it, as it would without the bound.
-    Spawned &signalled = runs[5].program;
+    Spawned &signalled = runs[6].program;
     ASSERT_TRUE(wait_until(
         [&] { return contains(proc_file(signalled.pid, "status"), "\nThreads:\t2\n"); }));
     kill(signalled.pid, SIGRTMIN + 1);
