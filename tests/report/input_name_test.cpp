@@ -18,6 +18,7 @@ TEST(InputName, ShownMaskedAndFiltered) {
         {"http://a:b:c@h:8000/x?y=1#z", "http://a:***@h:8000/x?y=1#z"},
         // The userinfo ends at the last '@' before the path; '@' later is not in it.
         {"http://u:p@w@h/a@b", "http://u:***@h/a@b"},
+        {"http://u:p/w@x@h/y", "http://u:***@h/y"},
         {"http://h/a:b@c", "http://h/a:b@c"},
         // A password with '#', '?' or '/' in it is still hidden; a port is not.
         {"http://user:se#cret@127.0.0.1:1/x.opus", "http://user:***@127.0.0.1:1/x.opus"},
