@@ -1,5 +1,6 @@
-// Which names are standard input, URLs of a kind, or local paths.
-#include "input/url_scheme.h"
+// The input name read once: which names are standard input, URLs of a
+// kind, or local paths, and the parts of a URL.
+#include "input/name_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 
 namespace {
 
-TEST(UrlScheme, SchemeLengthAndKind) {
+TEST(NameParts, SchemeLengthAndKind) {
     struct {
         const char *name;
         size_t length;
@@ -53,12 +54,14 @@ TEST(UrlScheme, SchemeLengthAndKind) {
         {"ht1p:x", InputKind::OTHER_SCHEME},
     };
     for (const auto &k : kinds) {
-        EXPECT_EQ(input_kind(k.name), k.kind) << k.name;
+        NameParts parts;
+        parse_input_name(k.name, &parts);
+        EXPECT_EQ(parts.kind, k.kind) << k.name;
     }
 }
 
 // The local file a file: URL names, in the forms compared with the output.
-TEST(UrlScheme, FileUrlPath) {
+TEST(NameParts, FileUrlPath) {
     struct {
         const char *name;
         const char *kept;    // as written ("" for none)
@@ -87,9 +90,52 @@ TEST(UrlScheme, FileUrlPath) {
                      {Escapes::DECODED_AND_KEPT, true, c.library}};
         for (const auto &form : forms) {
             char out[96];
-            bool named = file_url_path(c.name, form.escapes, form.cut, out);
+            NameParts parts;
+            parse_input_name(c.name, &parts);
+            bool named = file_url_path(c.name, parts, form.escapes, form.cut, out);
             EXPECT_EQ(named ? out : "", std::string(form.expected)) << c.name;
         }
+    }
+}
+
+// The parts of a URL as every reader of the name takes them ("-": absent).
+TEST(NameParts, PartsOfAUrl) {
+    const struct {
+        const char *name;
+        const char *user, *password, *host, *port, *path;
+    } rows[] = {
+        {"https://alice:s3cr3t@radio.example:8443/live.opus?x#y", "alice", "s3cr3t",
+         "radio.example", "8443", "/live.opus"},
+        {"http://h/x.opus", "-", "-", "h", "-", "/x.opus"},
+        {"http://h", "-", "-", "h", "-", ""},
+        {"http://h?q=a@b", "-", "-", "h", "-", ""},
+        {"http://u:p@w@h/a@b", "u", "p@w", "h", "-", "/a@b"},
+        {"http://u:p/w@x@h/y", "u", "p/w@x", "h", "-", "/y"},
+        {"http://user:se#cret@127.0.0.1:1/x.opus", "user", "se#cret", "127.0.0.1", "1", "/x.opus"},
+        {"http://h:8080/x@y.opus", "-", "-", "h", "8080", "/x@y.opus"},
+        {"http://h/a:b@c", "-", "-", "h", "-", "/a:b@c"},
+        {"http://[::1]:9/a.opus?who=a@b", "-", "-", "[::1]", "9", "/a.opus"},
+        {"http://user:pw@[::1]:9/x", "user", "pw", "[::1]", "9", "/x"},
+        {"http://alice@h/x", "alice", "-", "h", "-", "/x"},
+        {"http://alice:@h/x", "alice", "", "h", "-", "/x"},
+        {"http://:pw@h", "", "pw", "h", "-", ""},
+        {"file:///x/a.opus", "-", "-", "", "-", "/x/a.opus"},
+        {"file://localhost/x?q", "-", "-", "localhost", "-", "/x"},
+        {"file:a.opus#f", "-", "-", "-", "-", "a.opus"},
+        {"song.opus", "-", "-", "-", "-", "-"},
+        {"-", "-", "-", "-", "-", "-"},
+    };
+    for (const auto &row : rows) {
+        NameParts parts;
+        parse_input_name(row.name, &parts);
+        auto text = [&](const NameSpan &piece) {
+            return piece.present ? std::string(row.name + piece.at, piece.length) : "-";
+        };
+        EXPECT_EQ(text(parts.user), row.user) << row.name;
+        EXPECT_EQ(text(parts.password), row.password) << row.name;
+        EXPECT_EQ(text(parts.host), row.host) << row.name;
+        EXPECT_EQ(text(parts.port), row.port) << row.name;
+        EXPECT_EQ(text(parts.path), row.path) << row.name;
     }
 }
 
